@@ -6,6 +6,12 @@
 #include "platform/inet.h"
 
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <memory>
 #include <optional>
@@ -50,6 +56,26 @@ QByteArray hostilePage()
     return page;
 }
 
+// A certificate for 127.0.0.1 that no certificate authority signed, valid until 2126.
+constexpr char UntrustedCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBmjCCAUGgAwIBAgIUOljOO4NxnxYi6VYGVzG9pBwONygwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIwODEyMTM0MFoYDzIxMjYxMTE0
+MTIxMzQwWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAQrO1GiSuwHrlcBgrcEAjImnvxB4lf/kvQzoK3Vtu2gzmWLCXAOZyd0
+lkKch2iNHYGdUr3dBSpNr+eDBI09pR4+o28wbTAdBgNVHQ4EFgQUZovOcOcnxVbw
+7cYtSsHvszcliAowHwYDVR0jBBgwFoAUZovOcOcnxVbw7cYtSsHvszcliAowDwYD
+VR0TAQH/BAUwAwEB/zAaBgNVHREEEzARhwR/AAABgglsb2NhbGhvc3QwCgYIKoZI
+zj0EAwIDRwAwRAIgBuaCkAmDgqjxeFGu3nMxSeHpbnn14jofaQ8RzqfvyqsCIDfq
+aHrOOcn3uwtaUq8VGmtCbHHe9rjX4wtmz3MqWnAZ
+-----END CERTIFICATE-----
+)";
+constexpr char UntrustedKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgze8xL7eLaKFZokLQ
+fR9YIJ/evOKP95Jy+4A+6vNrhmGhRANCAAQrO1GiSuwHrlcBgrcEAjImnvxB4lf/
+kvQzoK3Vtu2gzmWLCXAOZyd0lkKch2iNHYGdUr3dBSpNr+eDBI09pR4+
+-----END PRIVATE KEY-----
+)";
+
 } // namespace
 
 Q_DECLARE_METATYPE(MaybePage)
@@ -61,6 +87,11 @@ class TestInet : public QObject
 private:
     TestServer m_server;
     QString m_refusedUrl;
+    // An https site whose certificate nobody vouches for, and a port where https meets a
+    // server without TLS (it answers the greeting with a plain 400, as nginx does).
+    QSslServer m_untrustedSite;
+    QTcpServer m_plainSite;
+    int m_untrustedRequests = 0;
 
     // Runs one Execute to its end and returns the states it reported.
     QList<short> run(Inet &inet, const QString &url)
@@ -124,6 +155,23 @@ private slots:
         QVERIFY(gone.start());
         m_refusedUrl = gone.url(QStringLiteral("/nobody"));
         gone.stop();
+
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(UntrustedCertificate));
+        tls.setPrivateKey(QSslKey(UntrustedKey, QSsl::Ec));
+        m_untrustedSite.setSslConfiguration(tls);
+        connect(&m_untrustedSite, &QSslServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_untrustedSite.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this] { ++m_untrustedRequests; });
+        });
+        QVERIFY(m_untrustedSite.listen(QHostAddress::LocalHost));
+        connect(&m_plainSite, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_plainSite.nextPendingConnection()) {
+                socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            }
+        });
+        QVERIFY(m_plainSite.listen(QHostAddress::LocalHost));
     }
 
     void init() { m_server.clearRequests(); }
@@ -200,6 +248,8 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("reachesServer");
+        // The reason the log gives; empty where any will do.
+        QTest::addColumn<QString>("error");
 
         m_server.setRoute(QStringLiteral("/reset"), {.reset = true});
         m_server.setRoute(QStringLiteral("/closed"), {.closeBeforeHeaders = true});
@@ -211,28 +261,40 @@ private slots:
         m_server.setRoute(QStringLiteral("/loop"), {.redirectTo = QStringLiteral("/loop")});
         m_server.setRoute(QStringLiteral("/toftp"), {.redirectTo = QStringLiteral("ftp://127.0.0.1/x")});
 
-        QTest::newRow("refused port") << m_refusedUrl << false;
-        QTest::newRow("connection reset") << m_server.url(QStringLiteral("/reset")) << true;
-        QTest::newRow("closed before headers") << m_server.url(QStringLiteral("/closed")) << true;
-        QTest::newRow("closed in the middle of the body") << m_server.url(QStringLiteral("/cut")) << true;
-        QTest::newRow("reset in the middle of the body") << m_server.url(QStringLiteral("/cutreset")) << true;
-        QTest::newRow("closed after the headers") << m_server.url(QStringLiteral("/headersonly")) << true;
-        QTest::newRow("404 page cut short") << m_server.url(QStringLiteral("/cut404")) << true;
-        QTest::newRow("redirect loop") << m_server.url(QStringLiteral("/loop")) << true;
-        QTest::newRow("redirect to ftp") << m_server.url(QStringLiteral("/toftp")) << true;
-        QTest::newRow("ftp scheme") << QStringLiteral("ftp://127.0.0.1:%1/x").arg(m_server.port()) << false;
-        QTest::newRow("file scheme") << QStringLiteral("file:///etc/passwd") << false;
-        QTest::newRow("no scheme") << QStringLiteral("127.0.0.1:%1/x").arg(m_server.port()) << false;
-        QTest::newRow("no host") << QStringLiteral("http:///x") << false;
-        QTest::newRow("not an address") << QStringLiteral("http://[::1") << false;
-        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("refused port") << m_refusedUrl << false << QStringLiteral("接続を拒否されました");
+        QTest::newRow("connection reset") << m_server.url(QStringLiteral("/reset")) << true << QString();
+        QTest::newRow("closed before headers") << m_server.url(QStringLiteral("/closed")) << true << QString();
+        QTest::newRow("closed in the middle of the body") << m_server.url(QStringLiteral("/cut"))
+            << true << QStringLiteral("接続が切られました");
+        QTest::newRow("reset in the middle of the body") << m_server.url(QStringLiteral("/cutreset"))
+            << true << QStringLiteral("接続が切られました");
+        QTest::newRow("closed after the headers") << m_server.url(QStringLiteral("/headersonly")) << true << QString();
+        QTest::newRow("404 page cut short") << m_server.url(QStringLiteral("/cut404")) << true << QString();
+        QTest::newRow("redirect loop") << m_server.url(QStringLiteral("/loop")) << true << QString();
+        QTest::newRow("redirect to ftp") << m_server.url(QStringLiteral("/toftp")) << true << QString();
+        QTest::newRow("ftp scheme") << QStringLiteral("ftp://127.0.0.1:%1/x").arg(m_server.port()) << false << QString();
+        QTest::newRow("file scheme") << QStringLiteral("file:///etc/passwd") << false << QString();
+        QTest::newRow("no scheme") << QStringLiteral("127.0.0.1:%1/x").arg(m_server.port())
+            << false << QString();
+        QTest::newRow("no host") << QStringLiteral("http:///x") << false << QString();
+        QTest::newRow("not an address") << QStringLiteral("http://[::1") << false << QString();
+        QTest::newRow("empty") << QString() << false << QString();
+        // A page is never taken from a server that cannot show it is the host asked for.
+        QTest::newRow("certificate nobody vouches for")
+            << QStringLiteral("https://127.0.0.1:%1/p").arg(m_untrustedSite.serverPort()) << false
+            << QStringLiteral("SSL の証明書を確認できません");
+        QTest::newRow("https to a server without TLS")
+            << QStringLiteral("https://127.0.0.1:%1/p").arg(m_plainSite.serverPort()) << false
+            << QStringLiteral("SSL で接続できませんでした");
     }
 
     void errors()
     {
         QFETCH(QString, url);
         QFETCH(bool, reachesServer);
+        QFETCH(QString, error);
 
+        m_untrustedRequests = 0;
         Inet inet;
         const QList<short> seen = run(inet, url);
         QCOMPARE(seen.first(), Inet::icResolvingHost);
@@ -241,7 +303,10 @@ private slots:
         QVERIFY(!seen.contains(Inet::icResponseCompleted));
         QCOMPARE(inet.GetChunk(Inet::MaxBody, 1), QByteArray());
         QVERIFY(!inet.ErrorText().isEmpty());
+        if (!error.isEmpty())
+            QCOMPARE(inet.ErrorText(), error);
         QCOMPARE(m_server.requestCount() > 0, reachesServer);
+        QCOMPARE(m_untrustedRequests, 0);
     }
 
     // Only a final 200 to 203 is the page; any other answer is an error with its status and
