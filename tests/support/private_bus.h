@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A session bus of the test's own, never the user's: dbus-daemon started on a socket in a
