@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/unattended_run.h"
 
 #include "cli/cli_texts.h"
